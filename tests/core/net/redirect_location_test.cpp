@@ -21,32 +21,42 @@ TEST(FindRedirectLocation, TakesTheValueUpToTheLineEnd)
     EXPECT_EQ(FindRedirectLocation("HTTP/1.1 302 Found\r\nLocation: \r\n\r\n"), "");
 }
 
-TEST(FindRedirectLocation, NeedsTheExactHeaderNameAtTheStartOfALine)
+TEST(FindRedirectLocation, NeedsTheHeaderNameInAnyCaseAtTheStartOfALine)
 {
     EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"));
     EXPECT_FALSE(FindRedirectLocation(""));
-    EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nlocation: /x\r\n\r\n"));
-    EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nLocation:/x\r\n\r\n"));
+    EXPECT_EQ(FindRedirectLocation("HTTP/1.1 302 Found\r\nlocation: /x\r\n\r\n"), "/x");
+    EXPECT_EQ(FindRedirectLocation("HTTP/1.1 302 Found\r\nLOCATION: /X\r\n\r\n"), "/X");
+    EXPECT_EQ(FindRedirectLocation("HTTP/1.1 302 Found\r\nLocation:/x\r\n\r\n"), "/x");
+    EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nLocations: /x\r\n\r\n"));
+    EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nLocatio: /x\r\n\r\n"));
+    EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nX-Location: /x\r\n\r\n"));
     EXPECT_FALSE(FindRedirectLocation("HTTP/1.1 302 Found\r\nContent-Location: /x\r\n\r\n"));
     EXPECT_EQ(
         FindRedirectLocation("HTTP/1.1 302 Found\r\nContent-Location: /wrong\r\nLocation: /right\r\n\r\n"),
         "/right");
 }
 
-TEST(CheckHttpUrl, AcceptsAbsoluteHttpUrls)
+TEST(CheckHttpUrl, AcceptsAbsoluteHttpAndHttpsUrls)
 {
     CheckedUrl checked = CheckHttpUrl("http://www.example.com:8080/search.aspx?q=a+b&n=1");
     EXPECT_EQ(checked.kind, UrlKind::Http);
     EXPECT_EQ(checked.url, "http://www.example.com:8080/search.aspx?q=a+b&n=1");
+    EXPECT_EQ(CheckHttpUrl("https://www.example.com/webspider.xml").url,
+              "https://www.example.com/webspider.xml");
+    // Schemes in any case; the request gets them in lower case.
     EXPECT_EQ(CheckHttpUrl("HTTP://Example.com/").kind, UrlKind::Http);
+    EXPECT_EQ(CheckHttpUrl("HtTpS://example.com/p").url, "https://example.com/p");
+    EXPECT_EQ(CheckHttpUrl("HTTPS:/path").kind, UrlKind::Unparsable);
     // User name, password and fragment are never sent.
     EXPECT_EQ(CheckHttpUrl("http://user:secret@example.com/p#part").url, "http://example.com/p");
 }
 
 TEST(CheckHttpUrl, SortsOtherSchemesFromGarbage)
 {
-    for (const char* other : {"https://example.com/",
+    for (const char* other : {"httpx://example.com/",
                               "ftp://example.com/file",
+                              "FILE:///etc/passwd",
                               "mailto:a@example.com",
                               "javascript:alert(1)",
                               "file:///etc/passwd"}) {
@@ -81,6 +91,14 @@ TEST(CheckHttpUrl, ResolvesRelativeReferencesAgainstTheBase)
     EXPECT_EQ(CheckHttpUrl("/a\x01", base).kind, UrlKind::Unparsable);
     // Without a base a relative reference is not an address.
     EXPECT_EQ(CheckHttpUrl("/abs").kind, UrlKind::Unparsable);
+
+    // Against an https base, a relative reference stays https; an absolute one may change schemes.
+    const std::string secure = "https://shop.example/dir/page";
+    EXPECT_EQ(CheckHttpUrl("rel?q=1", secure).url, "https://shop.example/dir/rel?q=1");
+    EXPECT_EQ(CheckHttpUrl("//cdn.example/x", secure).url, "https://cdn.example/x");
+    EXPECT_EQ(CheckHttpUrl("http://shop.example/plain", secure).url, "http://shop.example/plain");
+    EXPECT_EQ(CheckHttpUrl("https://shop.example/safe", base).url, "https://shop.example/safe");
+    EXPECT_EQ(CheckHttpUrl("ftp://shop.example/f", secure).kind, UrlKind::OtherScheme);
 }
 
 } // namespace
